@@ -207,19 +207,12 @@ async function callMainPaced(module, args) {
     }
 }
 
-// One memory for every instance this worker makes, cleared before each: a
-// fresh instance on it starts as on a memory of its own, and no run
-// reserves and frees one (the module's 2 MiB, fixed).
-const memory = new WebAssembly.Memory({ initial: 32, maximum: 32 });
-
 async function run(wasmModule, args, files, outputs) {
     const trace = [];
-    new Uint8Array(memory.buffer).fill(0);
     const config = {
         thisProgram: 'srtx',
         noInitialRun: true,
         wasmModule,
-        wasmMemory: memory,
         instantiateWasm: (imports, receive) => instantiate(config, imports, receive),
         onTraceRun: (step, start, size, count) => trace.push([step, start, size, count]),
         print: () => {},
